@@ -153,26 +153,40 @@ TEST_F(EffectTarget, TubesDrawnRingByRingAreTubesDrawnSegmentBySegment) {
     } views[] = {{60, 0, 20000, 0, 0},      {25, 0.3f, 7000, 0, 0},  {8, 1.2f, 45000, 0, 0},
                  {2, 2.0f, 1000, 0, 0},     {-5, 0.7f, 30000, 0, 0}, {30, 0.2f, 9000, 12, 0},
                  {30, 0.5f, 12000, -10, 6}, {40, 0.1f, 3000, 0, -9}};
+    // drawTubes leaves out segments already hidden: over an empty depth buffer, over nearer depths
+    // with holes (few or many, the nearer ones all alike or spread over the tubes' own) so that
+    // hidden and barely visible segments are many, and behind walls of one depth each, from a
+    // little before the tubes' to a little past (a segment whose nearest corner is just nearer than
+    // the wall is drawn there).
     std::vector<uint32_t> plainPixels(pixels.size());
-    std::vector<uint32_t> plainDepth(256 * 100);
-    for (const View& v : views) {
-        Matrix4 m = identityMatrix;
-        rotateMatrix4Y(&m, v.angle);
-        translateMatrix4(&m, v.x, v.y, v.z);
-        std::fill(pixels.begin(), pixels.end(), 0u);
-        std::fill(depthBufferB, depthBufferB + 256 * 100, 1u);
-        segmentBySegment(m, v.time);
-        plainPixels = pixels;
-        std::copy(depthBufferB, depthBufferB + 256 * 100, plainDepth.begin());
-        std::fill(pixels.begin(), pixels.end(), 0u);
-        std::fill(depthBufferB, depthBufferB + 256 * 100, 1u);
-        drawTubes(m, v.time);
-        EXPECT_EQ(pixels, plainPixels) << "z " << v.z;
-        EXPECT_TRUE(std::equal(plainDepth.begin(), plainDepth.end(), depthBufferB)) << "z " << v.z;
-        if (v.z >= 8) {
-            EXPECT_GT(drawnPixels(), 100) << "z " << v.z; // the view shows tubes
+    std::vector<uint32_t> plainDepth(256 * 100), background(256 * 100);
+    for (const View& v : views)
+        for (int kind = 0; kind < (v.z == 25 ? 124 : 4); ++kind) {
+            Matrix4 m = identityMatrix;
+            rotateMatrix4Y(&m, v.angle);
+            translateMatrix4(&m, v.x, v.y, v.z);
+            std::mt19937 random(kind);
+            const uint32_t holes[] = {1, 20, 200, 8}, tubeDepth = uint32_t(65536 / std::max(v.z, 4.0f));
+            for (uint32_t& d : background)
+                d = kind >= 4                     ? tubeDepth - 60 + kind
+                    : random() % holes[kind] == 0 ? 1
+                    : kind == 3                   ? tubeDepth / 2 + random() % (tubeDepth * 2)
+                                                  : 65535;
+            std::fill(pixels.begin(), pixels.end(), 0u);
+            std::copy(background.begin(), background.end(), depthBufferB);
+            segmentBySegment(m, v.time);
+            plainPixels = pixels;
+            std::copy(depthBufferB, depthBufferB + 256 * 100, plainDepth.begin());
+            std::fill(pixels.begin(), pixels.end(), 0u);
+            std::copy(background.begin(), background.end(), depthBufferB);
+            drawTubes(m, v.time);
+            EXPECT_EQ(pixels, plainPixels) << "z " << v.z << " background " << kind;
+            EXPECT_TRUE(std::equal(plainDepth.begin(), plainDepth.end(), depthBufferB))
+                << "z " << v.z << " background " << kind;
+            if (v.z >= 8 && kind == 0) {
+                EXPECT_GT(drawnPixels(), 100) << "z " << v.z; // the view shows tubes
+            }
         }
-    }
 }
 
 TEST_F(EffectTarget, SpikeCapWithoutSidesAndBehindTheCamera) {

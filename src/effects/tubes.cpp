@@ -109,11 +109,26 @@ void fillEverySide(const ScreenVertex va[8], const ScreenVertex vb[8]) {
     }
 }
 
+// True when every depth word in rows [y0, y1) and columns [x0, x1] (cut to the target) is greater
+// than nearest: no pixel with a depth of nearest or less passes the depth test there.
+bool nearerEverywhere(int64_t x0, int64_t x1, int64_t y0, int64_t y1, double nearest) {
+    const RenderTarget& rt = renderTarget;
+    if (!(nearest >= 0 && nearest < 4294967294.0)) return false;
+    const uint32_t least = uint32_t(std::ceil(nearest)) + 1;
+    x0 = std::max<int64_t>(x0, 0);
+    x1 = std::min<int64_t>(x1, int64_t{rt.width} - 1);
+    y0 = std::max<int64_t>(y0, 0);
+    y1 = std::min<int64_t>(y1, rt.height);
+    for (int64_t y = y0; y < y1; ++y) {
+        const uint32_t* depth = rt.depthBuffer + y * rt.pitch;
+        for (int64_t x = x0; x <= x1; ++x)
+            if (depth[x] < least) return false;
+    }
+    return true;
+}
+
 void fillSegment(const ScreenVertex va[8], const ScreenVertex vb[8]) {
-    // A segment wholly above, below, left or right of the view fills no pixel: its triangles' rows
-    // are all outside, or each row's span ends before column 1 or starts past the last. Most of a
-    // tube's segments are such; skipping them here saves sixteen triangle set-ups.
-    double minX = va[0].x, maxX = va[0].x;
+    double minX = va[0].x, maxX = va[0].x, maxW = va[0].w;
     int32_t minY = va[0].y, maxY = va[0].y;
     for (const ScreenVertex* ring : {va, vb})
         for (int k = 0; k < 8; ++k) {
@@ -121,9 +136,18 @@ void fillSegment(const ScreenVertex va[8], const ScreenVertex vb[8]) {
             maxX = std::max(maxX, ring[k].x);
             minY = std::min(minY, ring[k].y);
             maxY = std::max(maxY, ring[k].y);
+            maxW = std::max(maxW, ring[k].w);
         }
+    // A segment wholly above, below, left or right of the view fills no pixel: its triangles' rows
+    // are all outside, or each row's span ends before column 1 or starts past the last. Most of a
+    // tube's segments are such; skipping them here saves sixteen triangle set-ups.
     const RenderTarget& rt = renderTarget;
     if (maxY < 0 || int64_t{minY} >= int64_t{rt.height} || maxX <= 0 || minX >= double(rt.width)) return;
+    // Nor does a segment already hidden where it lies. Its pixels are in rows minY .. maxY - 1 and
+    // (with a column to spare for rounding) columns minX - 1 .. maxX + 1, and each pixel's depth lies
+    // between its corners' (with as little to spare): where every depth word there is greater than
+    // the nearest corner's, no pixel passes. The braided tubes hide about a fifth of their segments.
+    if (nearerEverywhere(int64_t(minX) - 1, int64_t(maxX) + 1, minY, maxY, maxW)) return;
     fillEverySide(va, vb);
 }
 
