@@ -476,7 +476,8 @@ TEST_F(Render, CubeCoversItsSilhouetteExactly) {
 // Every filler draws, pixel for pixel and depth for depth, what its plain walk draws: triangles
 // of every shape (slivers a pixel wide, strips, large ones, corners far outside or not finite)
 // drawn in turn over one depth buffer, with depths that tie the buffer's, texels that are the key
-// colour, spans cut at both sides.
+// colour, spans cut at both sides. Every other environment-mapped trial draws with the filler for
+// finite corners (those with a corner not finite are left out, which is what the plain walk does).
 TEST_F(Render, EachFillerDrawsWhatItsPlainWalkDraws) {
     std::mt19937_64 random(33);
     auto uniform = [&](double low, double high) {
@@ -503,6 +504,7 @@ TEST_F(Render, EachFillerDrawsWhatItsPlainWalkDraws) {
     std::vector<uint32_t> fastPixels, fastDepth;
     for (int trial = 0; trial < 150; ++trial) {
         Filler filler = Filler(trial % 5);
+        const bool finiteFiller = trial % 10 == 5;
         std::vector<std::array<ScreenVertex, 3>> triangles;
         for (int t = 0; t < 60; ++t) {
             double cx = uniform(-40, 200), cy = uniform(-30, 130);
@@ -517,6 +519,9 @@ TEST_F(Render, EachFillerDrawsWhatItsPlainWalkDraws) {
                 triangles.push_back({corner(cx, cy, spread), corner(cx, cy, spread), corner(cx, cy, spread)});
             }
         }
+        auto finite = [](const ScreenVertex& v) {
+            return std::isfinite(v.x) && std::isfinite(v.u) && std::isfinite(v.v) && std::isfinite(v.w);
+        };
         auto draw = [&](bool plain) {
             std::mt19937 fill{uint32_t(trial)};
             for (int y = 0; y < 100; ++y)
@@ -531,7 +536,10 @@ TEST_F(Render, EachFillerDrawsWhatItsPlainWalkDraws) {
                 }
                 switch (filler) {
                 case Filler::kEnvMapped:
-                    fillTriangleEnvMapped(a, b, c);
+                    if (!finiteFiller)
+                        fillTriangleEnvMapped(a, b, c);
+                    else if (finite(a) && finite(b) && finite(c))
+                        fillFiniteTriangleEnvMapped(a, b, c);
                     break;
                 case Filler::kLightmapped:
                     fillTriangleLightmapped(a, b, c);

@@ -104,8 +104,8 @@ namespace {
 void fillEverySide(const ScreenVertex va[8], const ScreenVertex vb[8]) {
     for (int k = 0; k < 8; ++k) {
         int k1 = (k + 1) % 8;
-        fillTriangleEnvMapped(vb[k], vb[k1], va[k]);
-        fillTriangleEnvMapped(va[k1], va[k], vb[k1]);
+        fillFiniteTriangleEnvMapped(vb[k], vb[k1], va[k]);
+        fillFiniteTriangleEnvMapped(va[k1], va[k], vb[k1]);
     }
 }
 

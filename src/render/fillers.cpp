@@ -276,6 +276,11 @@ void fillTriangleEnvMapped(const ScreenVertex& a, const ScreenVertex& b, const S
                                     CELLRUNE_ROW(envMappedRow));
 }
 
+void fillFiniteTriangleEnvMapped(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+    walkTriangleTrusted<EdgeRule::kFiller>(a, b, c, renderTarget.width, renderTarget.height,
+                                           CELLRUNE_ROW(envMappedRow));
+}
+
 void fillTriangleLightmapped(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
     walkTriangle<EdgeRule::kFiller>(a, b, c, renderTarget.width, renderTarget.height,
                                     CELLRUNE_ROW(lightmappedRow));

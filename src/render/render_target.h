@@ -75,6 +75,10 @@ inline constexpr RenderTarget kStartRenderTarget = {nullptr, 160,  100,  256,   
                                                     50,      90.0, 90.0, nullptr, depthBufferA};
 
 void fillTriangleEnvMapped(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
+// The same for corners whose values are all finite, as the caller knows (a tube's corners are
+// whole numbers, its segments already judged as a whole): per triangle the tests for corners not
+// finite and for a triangle beside the target cost about a tenth of a tube's drawing.
+void fillFiniteTriangleEnvMapped(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
 void fillTriangleLightmapped(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
 void fillTriangleInverseBlend(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
 void fillTriangleFlat(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, uint32_t colour);

@@ -9,6 +9,8 @@
 // it works out a row's x first and leaves out a row whose two ends fall on
 // the same column (thin triangles have many) or wholly outside columns
 // 0..width-1, and a triangle wholly beside them: a filler draws nothing there.
+// walkTriangleTrusted is walkTriangle for corners known to be finite, without
+// that test or the one for a triangle beside the target.
 #pragma once
 
 #include "render/render_target.h"
@@ -28,6 +30,14 @@ enum class EdgeRule {
 
 inline bool cornersFinite(const ScreenVertex& v) {
     return std::isfinite(v.x) && std::isfinite(v.u) && std::isfinite(v.v) && std::isfinite(v.w);
+}
+
+// The same for three corners with one test: a finite value times 0 is 0, an infinite one or not a
+// number gives not a number, and so does any sum with one.
+inline bool cornersFinite(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+    double sum = 0;
+    for (const ScreenVertex* v : {&a, &b, &c}) sum += (v->x * 0 + v->u * 0) + (v->v * 0 + v->w * 0);
+    return sum == 0;
 }
 
 template <EdgeRule rule> SpanEnd edgePoint(const ScreenVertex& s, const ScreenVertex& e, int64_t k) {
@@ -94,13 +104,12 @@ inline void edgePointPair(const ScreenVertex& s1, const ScreenVertex& e1, int64_
     edgePointPairIf<rule>(s1, e1, k1, s2, e2, k2, p1, p2, [](int32_t, int32_t) { return true; });
 }
 
-// The corners in row order, or false when the triangle has no row (or a corner is not finite).
+// The corners in row order, or false when the triangle has no row.
 struct SortedCorners {
     const ScreenVertex *top, *middle, *bottom;
 };
 inline bool sortCorners(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                         SortedCorners* out) {
-    if (!cornersFinite(a) || !cornersFinite(b) || !cornersFinite(c)) return false;
     const ScreenVertex* v[3] = {&a, &b, &c};
     if (v[2]->y < v[1]->y) std::swap(v[1], v[2]);
     if (v[1]->y < v[0]->y) std::swap(v[0], v[1]);
@@ -148,14 +157,25 @@ void emitRow(int64_t r, const SpanEnd& shortPoint, const SpanEnd& longPoint, Row
         row(int(r), shortPoint, longPoint);
 }
 
-// The plain walk takes each edge point on its own; the fast one both at once, with the values only
+// How a walk begins: the plain one tests each corner value on its own; the fast one all twelve at
+// once, and for the fillers leaves out a triangle beside the target; the trusted one (the caller
+// knows its corners finite and has judged their place) neither, and draws the same.
+enum class Walking { kPlain, kFast, kTrusted };
+
+// The plain walk takes each edge point on its own; the others both at once, with the values only
 // for rows a filler draws.
-template <EdgeRule rule, bool plain, typename Row>
+template <EdgeRule rule, Walking walking, typename Row>
 void walkTriangleRowsOf(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int64_t width,
                         int64_t height, Row row) {
+    constexpr bool plain = walking == Walking::kPlain;
+    if constexpr (plain) {
+        if (!cornersFinite(a) || !cornersFinite(b) || !cornersFinite(c)) return;
+    } else if constexpr (walking == Walking::kFast) {
+        if (!cornersFinite(a, b, c)) return;
+        if (rule == EdgeRule::kFiller && besideTarget(a.x, b.x, c.x, width)) return;
+    }
     SortedCorners sorted;
     if (!sortCorners(a, b, c, &sorted)) return;
-    if (rule == EdgeRule::kFiller && !plain && besideTarget(a.x, b.x, c.x, width)) return;
     walkTriangleRows(
         sorted, height,
         [&](int64_t r, const ScreenVertex& s1, const ScreenVertex& e1, int64_t k1, const ScreenVertex& s2,
@@ -177,11 +197,18 @@ void walkTriangleRowsOf(const ScreenVertex& a, const ScreenVertex& b, const Scre
 template <EdgeRule rule, typename Row>
 void walkTrianglePlain(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int64_t width,
                        int64_t height, Row row) {
-    walkTriangleRowsOf<rule, true>(a, b, c, width, height, row);
+    walkTriangleRowsOf<rule, Walking::kPlain>(a, b, c, width, height, row);
 }
 
 template <EdgeRule rule, typename Row>
 void walkTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int64_t width,
                   int64_t height, Row row) {
-    walkTriangleRowsOf<rule, false>(a, b, c, width, height, row);
+    walkTriangleRowsOf<rule, Walking::kFast>(a, b, c, width, height, row);
+}
+
+// The corners must all be finite.
+template <EdgeRule rule, typename Row>
+void walkTriangleTrusted(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int64_t width,
+                         int64_t height, Row row) {
+    walkTriangleRowsOf<rule, Walking::kTrusted>(a, b, c, width, height, row);
 }
