@@ -217,7 +217,9 @@ TEST_F(Render, SpanResetThenResolveIsBlackWithDepthKept) {
 TEST_F(Render, PairedAndDeferredSkyResolvesAreThePlainOneBitForBit) {
     // Spans of random lengths and values (w at or below 0, not a number, huge, tiny), resolved each
     // way: the same pixels and depths. The deferred one has light-mapped triangles drawn between its
-    // two steps, the others after them; some trials need only some columns of each row.
+    // two steps, the others after them; some trials need only some columns of each row. Every
+    // other trial steps four pixels at a time, where this processor can.
+    const bool wideHere = wideSteps;
     std::vector<uint32_t> sky(256 * 512);
     for (size_t i = 0; i < sky.size(); ++i) sky[i] = uint32_t(i * 2246822519u) & 0xFFFFFF;
     const uint32_t* savedSky = spanTexture;
@@ -247,6 +249,7 @@ TEST_F(Render, PairedAndDeferredSkyResolvesAreThePlainOneBitForBit) {
         }
         RowWindow window = {first, end, 100 - int32_t(random() % 3)};
         neededColumns = t % 3 == 0 ? &window : nullptr;
+        wideSteps = wideHere && t % 2 == 0;
         auto drawLit = [&] {
             for (const auto& [a, b, c] : lit) fillTriangleLightmapped(a, b, c);
         };
@@ -280,6 +283,7 @@ TEST_F(Render, PairedAndDeferredSkyResolvesAreThePlainOneBitForBit) {
         ASSERT_EQ(depth, plainDepth) << "buffer " << t << ", deferred";
         neededColumns = nullptr;
     }
+    wideSteps = wideHere;
     spanTexture = savedSky;
 }
 

@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <iterator>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 const uint32_t* spanTexture = nullptr;
 SpanNode spanHeads[kSpanHeads];
 int spanFreeCount = 0;
@@ -237,6 +241,45 @@ void skySteps(int64_t at, const SpanRange& s, int64_t from, int64_t to) {
 #endif
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// The same four pixels at a time in 256-bit registers, where the processor has them: a sky pixel
+// takes five divisions, and the divider does four lanes at once as fast as two. The last pixels
+// (fewer than four) go two at a time as before.
+[[gnu::target("avx")]] void skyStepsWide(int64_t at, const SpanRange& s, int64_t from, int64_t to) {
+    const RenderTarget& rt = renderTarget;
+    const __m256d nn = _mm256_set1_pd(double(s.n)), steps = _mm256_setr_pd(0, 1, 2, 3);
+    const __m256d u0 = _mm256_set1_pd(s.u0), du = _mm256_set1_pd(s.u1 - s.u0);
+    const __m256d v0 = _mm256_set1_pd(s.v0), dv = _mm256_set1_pd(s.v1 - s.v0);
+    const __m256d w0 = _mm256_set1_pd(s.w0), dw = _mm256_set1_pd(s.w1 - s.w0);
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+    int64_t j = from;
+    for (; j + 3 < to; j += 4) {
+        const __m256d dj = _mm256_add_pd(_mm256_set1_pd(double(j)), steps); // j .. j + 3, each exact
+        const __m256d u = _mm256_add_pd(u0, _mm256_div_pd(_mm256_mul_pd(du, dj), nn));
+        const __m256d v = _mm256_add_pd(v0, _mm256_div_pd(_mm256_mul_pd(dv, dj), nn));
+        __m256d w = _mm256_add_pd(w0, _mm256_div_pd(_mm256_mul_pd(dw, dj), nn));
+        w = _mm256_blendv_pd(w, one, _mm256_cmp_pd(w, zero, _CMP_LE_OQ));
+        alignas(32) double us[4], vs[4];
+        _mm256_store_pd(us, _mm256_div_pd(u, w));
+        _mm256_store_pd(vs, _mm256_div_pd(v, w));
+        for (int lane = 0; lane < 4; ++lane) {
+            uint32_t column = uint32_t(int32_t(truncateWide(us[lane])) / 256) & 255;
+            uint32_t texelRow = uint32_t(int32_t(truncateWide(vs[lane])) / 256) & 511;
+            rt.pixels[at + j + lane] = spanTexture[texelRow * 256 + column];
+            rt.depthBuffer[at + j + lane] = 1;
+        }
+    }
+    if (j < to) skySteps(at, s, j, to);
+}
+#endif
+
+void skyStepsEither(int64_t at, const SpanRange& s, int64_t from, int64_t to) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (wideSteps) return skyStepsWide(at, s, from, to);
+#endif
+    skySteps(at, s, from, to);
+}
+
 // Calls run(first, end) for each run of pixels at + from .. at + to - 1 that no lit pixel covered
 // since the sky began.
 template <typename Run> void uncoveredRuns(int64_t at, int64_t from, int64_t to, Run run) {
@@ -274,7 +317,7 @@ void resolveSpanBufferPlain() {
 }
 
 void resolveSpanBuffer() {
-    resolveRows(clearPixels, skySteps);
+    resolveRows(clearPixels, skyStepsEither);
 }
 
 void beginSpanBufferResolve() {
@@ -295,7 +338,7 @@ void finishSpanBufferResolve() {
         },
         [](int64_t at, const SpanRange& s, int64_t from, int64_t to) {
             uncoveredRuns(at, from, to,
-                          [at, &s](int64_t first, int64_t end) { skySteps(at, s, first, end); });
+                          [at, &s](int64_t first, int64_t end) { skyStepsEither(at, s, first, end); });
         });
 }
 

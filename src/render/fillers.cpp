@@ -6,6 +6,15 @@
 #include <cmath>
 
 RenderTarget renderTarget = kStartRenderTarget;
+
+#if defined(__x86_64__) || defined(__i386__)
+bool wideSteps = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}();
+#else
+bool wideSteps = false;
+#endif
 const RowWindow* neededColumns = nullptr;
 uint32_t depthBufferA[kDepthBufferWords];
 uint32_t depthBufferB[kDepthBufferWords];

@@ -22,6 +22,11 @@ struct SpanRange {
     int64_t n;                     // the span's length, the divisor
 };
 
+// Whether this processor has 256-bit AVX registers, for the steps that work four pixels at a time
+// where the divisions, not the pixels, are the cost (a divider takes a 256-bit division as fast
+// as a 128-bit one). Set at start-up; a test turns it off to check the other way too.
+extern bool wideSteps;
+
 template <typename Step> void stepSpanPlain(const SpanRange& s, int64_t from, int64_t to, Step step) {
     double nn = double(s.n);
     for (int64_t i = from; i < to; ++i) {
