@@ -481,8 +481,10 @@ TEST_F(Render, CubeCoversItsSilhouetteExactly) {
 // of every shape (slivers a pixel wide, strips, large ones, corners far outside or not finite)
 // drawn in turn over one depth buffer, with depths that tie the buffer's, texels that are the key
 // colour, spans cut at both sides. Every other environment-mapped trial draws with the filler for
-// finite corners (those with a corner not finite are left out, which is what the plain walk does).
+// finite corners (those with a corner not finite are left out, which is what the plain walk does),
+// and half of all trials step four pixels at a time where this processor can.
 TEST_F(Render, EachFillerDrawsWhatItsPlainWalkDraws) {
+    const bool wideHere = wideSteps;
     std::mt19937_64 random(33);
     auto uniform = [&](double low, double high) {
         return std::uniform_real_distribution<double>(low, high)(random);
@@ -509,6 +511,7 @@ TEST_F(Render, EachFillerDrawsWhatItsPlainWalkDraws) {
     for (int trial = 0; trial < 150; ++trial) {
         Filler filler = Filler(trial % 5);
         const bool finiteFiller = trial % 10 == 5;
+        wideSteps = wideHere && trial % 10 < 5;
         std::vector<std::array<ScreenVertex, 3>> triangles;
         for (int t = 0; t < 60; ++t) {
             double cx = uniform(-40, 200), cy = uniform(-30, 130);
@@ -522,6 +525,8 @@ TEST_F(Render, EachFillerDrawsWhatItsPlainWalkDraws) {
                 double spread = shape == 1 ? 6 : shape == 2 ? 60 : 400;
                 triangles.push_back({corner(cx, cy, spread), corner(cx, cy, spread), corner(cx, cy, spread)});
             }
+            if (random() % 8 == 0) // a flat triangle: every pixel's depth is a whole number, some tie
+                for (ScreenVertex& v : triangles.back()) v.w = 1000.0 * (1 + t % 3);
         }
         auto finite = [](const ScreenVertex& v) {
             return std::isfinite(v.x) && std::isfinite(v.u) && std::isfinite(v.v) && std::isfinite(v.w);
@@ -531,7 +536,7 @@ TEST_F(Render, EachFillerDrawsWhatItsPlainWalkDraws) {
             for (int y = 0; y < 100; ++y)
                 for (int x = 0; x < 160; ++x) {
                     pixel(x, y) = fill() & 0xFFFFFF;
-                    depthAt(x, y) = fill() % 4 ? fill() % 60000 : 1;
+                    depthAt(x, y) = fill() % 4 ? (fill() % 3 ? fill() % 60000 : 1000 * (1 + fill() % 3)) : 1;
                 }
             for (const auto& [a, b, c] : triangles) {
                 if (plain) {
@@ -572,6 +577,7 @@ TEST_F(Render, EachFillerDrawsWhatItsPlainWalkDraws) {
         }
         expectOutsideUntouched();
     }
+    wideSteps = wideHere;
 }
 
 TEST(SpanSteps, ThePairedStepsAreThePlainStepsBitForBit) {

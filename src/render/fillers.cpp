@@ -5,6 +5,10 @@
 
 #include <cmath>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 RenderTarget renderTarget = kStartRenderTarget;
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -201,6 +205,73 @@ void lightmappedPixel(int64_t p, int32_t bigU, int32_t bigV, double w) {
     coveredPixels[p] = coveredMark;
 }
 
+#if defined(__SSE2__)
+// Two light-mapped pixels from their u and v already scaled by 65536 / w: lane 0 at index at, lane
+// 1 at at + 1, each where its bit of lanes is set.
+inline void lightmappedPairScaled(int64_t at, __m128d scaledU, __m128d scaledV, __m128d w, int lanes) {
+    alignas(16) double ws[2];
+    _mm_store_pd(ws, w);
+#if defined(CELLRUNE_PACKED_SAMPLES)
+    uint32_t samples[2];
+    if (bilinearPair(scaledU, scaledV, samples)) {
+        for (int lane = 0; lane < 2; ++lane)
+            if (lanes & (1 << lane)) {
+                renderTarget.depthBuffer[at + lane] = lowWord(ws[lane]);
+                renderTarget.pixels[at + lane] = samples[lane];
+                coveredPixels[at + lane] = coveredMark;
+            }
+        return;
+    }
+#endif
+    alignas(16) double bigU[2], bigV[2];
+    _mm_store_pd(bigU, scaledU);
+    _mm_store_pd(bigV, scaledV);
+    for (int lane = 0; lane < 2; ++lane)
+        if (lanes & (1 << lane))
+            lightmappedPixel(at + lane, int32_t(uint32_t(truncateWide(bigU[lane]))),
+                             int32_t(uint32_t(truncateWide(bigV[lane]))), ws[lane]);
+}
+#endif
+
+#if defined(CELLRUNE_PACKED_SAMPLES)
+// The span's pixels four at a time where the processor has AVX (wideSteps), as far as whole fours
+// go; returns where it stopped. Large light-mapped triangles take four divisions a pixel, and the
+// divider does four lanes as fast as two. Each lane's operations are the two-lane code's.
+[[gnu::target("avx")]] int64_t lightmappedQuads(const SpanColumns& c) {
+    const SpanRange& s = c.range;
+    const __m256d nn = _mm256_set1_pd(double(s.n)), steps = _mm256_setr_pd(0, 1, 2, 3);
+    const __m256d u0 = _mm256_set1_pd(s.u0), du = _mm256_set1_pd(s.u1 - s.u0);
+    const __m256d v0 = _mm256_set1_pd(s.v0), dv = _mm256_set1_pd(s.v1 - s.v0);
+    const __m256d w0 = _mm256_set1_pd(s.w0), dw = _mm256_set1_pd(s.w1 - s.w0);
+    const __m256d one = _mm256_set1_pd(1.0), scale = _mm256_set1_pd(65536.0),
+                  half = _mm256_set1_pd(2147483648.0);
+    const uint32_t* depth = renderTarget.depthBuffer + c.start;
+    int64_t i = c.from;
+    for (; i + 3 < c.to; i += 4) {
+        const __m256d di = _mm256_add_pd(_mm256_set1_pd(double(i)), steps); // i .. i + 3, each exact
+        const __m256d w = _mm256_add_pd(w0, _mm256_div_pd(_mm256_mul_pd(dw, di), nn));
+        // The depth words as doubles, exactly: biased to signed, converted, unbiased.
+        const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + i));
+        const __m256d old =
+            _mm256_add_pd(_mm256_cvtepi32_pd(_mm_xor_si128(words, _mm_set1_epi32(INT32_MIN))), half);
+        const int lanes = _mm256_movemask_pd(_mm256_cmp_pd(w, old, _CMP_GT_OQ));
+        if (!lanes) continue;
+        const __m256d u = _mm256_add_pd(u0, _mm256_div_pd(_mm256_mul_pd(du, di), nn));
+        const __m256d v = _mm256_add_pd(v0, _mm256_div_pd(_mm256_mul_pd(dv, di), nn));
+        const __m256d q = _mm256_div_pd(one, w);
+        const __m256d scaledU = _mm256_mul_pd(_mm256_mul_pd(u, q), scale);
+        const __m256d scaledV = _mm256_mul_pd(_mm256_mul_pd(v, q), scale);
+        if (lanes & 3)
+            lightmappedPairScaled(c.start + i, _mm256_castpd256_pd128(scaledU),
+                                  _mm256_castpd256_pd128(scaledV), _mm256_castpd256_pd128(w), lanes & 3);
+        if (lanes & 12)
+            lightmappedPairScaled(c.start + i + 2, _mm256_extractf128_pd(scaledU, 1),
+                                  _mm256_extractf128_pd(scaledV, 1), _mm256_extractf128_pd(w, 1), lanes >> 2);
+    }
+    return i;
+}
+#endif
+
 template <bool plain> void lightmappedRow(int row, const SpanEnd& left, const SpanEnd& right) {
     auto pixel = [](int64_t p, double u, double v, double w) {
         auto [bigU, bigV] = perspectiveTexel(u, v, w);
@@ -213,33 +284,16 @@ template <bool plain> void lightmappedRow(int row, const SpanEnd& left, const Sp
         SpanColumns c;
         if (!spanColumns(row, left, right, 0, &c)) return;
         const int64_t start = c.start;
+        int64_t from = c.from;
+#if defined(CELLRUNE_PACKED_SAMPLES)
+        if (wideSteps && c.to - c.from >= 8) from = lightmappedQuads(c); // shorter: not worth the set-up
+#endif
         stepSpanNearerPairs<true>(
-            c.range, c.from, c.to, [start](int64_t i, double w) { return passesDepth(start + i, w); },
+            c.range, from, c.to, [start](int64_t i, double w) { return passesDepth(start + i, w); },
             [start](int64_t i, __m128d u, __m128d v, __m128d w, int lanes) {
                 const __m128d q = _mm_div_pd(_mm_set1_pd(1.0), w), scale = _mm_set1_pd(65536.0);
-                const __m128d scaledU = _mm_mul_pd(_mm_mul_pd(u, q), scale);
-                const __m128d scaledV = _mm_mul_pd(_mm_mul_pd(v, q), scale);
-                alignas(16) double ws[2];
-                _mm_store_pd(ws, w);
-#if defined(CELLRUNE_PACKED_SAMPLES)
-                uint32_t samples[2];
-                if (bilinearPair(scaledU, scaledV, samples)) {
-                    for (int lane = 0; lane < 2; ++lane)
-                        if (lanes & (1 << lane)) {
-                            renderTarget.depthBuffer[start + i + lane] = lowWord(ws[lane]);
-                            renderTarget.pixels[start + i + lane] = samples[lane];
-                            coveredPixels[start + i + lane] = coveredMark;
-                        }
-                    return;
-                }
-#endif
-                alignas(16) double bigU[2], bigV[2];
-                _mm_store_pd(bigU, scaledU);
-                _mm_store_pd(bigV, scaledV);
-                for (int lane = 0; lane < 2; ++lane)
-                    if (lanes & (1 << lane))
-                        lightmappedPixel(start + i + lane, int32_t(uint32_t(truncateWide(bigU[lane]))),
-                                         int32_t(uint32_t(truncateWide(bigV[lane]))), ws[lane]);
+                lightmappedPairScaled(start + i, _mm_mul_pd(_mm_mul_pd(u, q), scale),
+                                      _mm_mul_pd(_mm_mul_pd(v, q), scale), w, lanes);
             });
         return;
     }
