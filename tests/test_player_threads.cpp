@@ -2,18 +2,26 @@
 // hammered from both sides; built under ThreadSanitizer in CI. One playback
 // per process: CELLRUNE_SILENT picks the silent pull (main thread only), SDL_AUDIODRIVER=dummy a
 // device thread, and CELLRUNE_EXPECT_DEVICE says which one must have run.
-// Beside it, start-up with the text styles' tables built on a second thread.
+// Beside it, start-up with its work beside the main thread.
 #include "app/headless.h"
 #include "app/music.h"
+#include "datapool/mesh.h"
+#include "datapool/pool.h"
 #include "display/cell_image.h"
 #include "display/nearest_colour.h"
+#include "effects/fisheye.h"
+#include "effects/tubes.h"
 #include "platform/music_player.h"
+#include "tools/poolmaker/assets.h"
 #include "tools/poolmaker/music.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -61,10 +69,41 @@ TEST(ThreadExchange, PositionsStayWholeWhileTheMainThreadReadsAndJumps) {
     EXPECT_EQ(BASS_MusicFree(musicHandle), 1);
 }
 
-// The tables are built beside the rest of start-up (with or without an archive, whichever the
-// working folder has): ready when it returns, and the grid's answers are the plain search's.
-TEST(SideWork, StartUpBuildsTheTextStyleTablesBesideTheMainThread) {
-    startHeadless("mode 5"); // a pixel style: only the side work builds them
+// Start-up from the show's own records (a blob in a fresh folder): the text styles' tables and the
+// geometry are built beside the archive's unpacking and the module loaded beside the decoding,
+// each ready when start-up returns, and the grid's answers are the plain search's.
+TEST(SideWork, StartUpBuildsTablesAndGeometryAndLoadsTheMusicBesideTheMainThread) {
+    namespace fs = std::filesystem;
+    ShowAssets assets;
+    ASSERT_EQ(makeShowAssets(&assets, makeMusic()), "");
+    const fs::path previous = fs::current_path(),
+                   folder = fs::temp_directory_path() /
+                            ("cellrune-side-work-" + std::to_string(std::random_device{}()));
+    fs::create_directories(folder / "pool");
+    {
+        std::ofstream blob(folder / "pool" / "blob.raw", std::ios::binary);
+        for (const PoolFile& f : assets.files) {
+            uint32_t n = uint32_t(f.bytes.size());
+            blob.write(reinterpret_cast<const char*>(&n), 4);
+            blob.write(reinterpret_cast<const char*>(f.bytes.data()), std::streamsize(n));
+        }
+    }
+    fs::current_path(folder);
+    resetPool();
+    useArchive = false;
+    useBlobFile = true;
+    const bool started = startHeadless("mode 5"); // a pixel style: only the side work builds the tables
+    fs::current_path(previous);
+    fs::remove_all(folder);
+    useArchive = true;
+    useBlobFile = false;
+    ASSERT_TRUE(started);
+
+    EXPECT_NE(musicHandle, 0u);
+    EXPECT_FLOAT_EQ(tubes[0].direction[0].x, 1.0f);
+    EXPECT_FLOAT_EQ(tubes[5 * kTubeRings + 3].centre.y, 28.5f);
+    EXPECT_GT(proceduralMesh2.faceCount, 0);
+    EXPECT_NE(roomLookup[50 * 160 + 80], 0u);
     ASSERT_FALSE(consoleTablesPending);
     ASSERT_GT(cellPaletteCount, 16);
     EXPECT_EQ(nearestFallbackCount(), 0);
@@ -73,6 +112,7 @@ TEST(SideWork, StartUpBuildsTheTextStyleTablesBesideTheMainThread) {
             for (int32_t b = -100; b < 400; b += 43)
                 ASSERT_EQ(findNearestPaletteEntryFast(r, g, b), findNearestPaletteEntry(r, g, b))
                     << r << " " << g << " " << b;
+    EXPECT_EQ(BASS_MusicFree(musicHandle), 1);
 }
 
 } // namespace

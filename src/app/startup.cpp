@@ -28,19 +28,43 @@ constexpr uint32_t kScratchBytes = kScratchRecordCapacity;
 static_assert(kPathCount == kCameraPathCount);
 bool blocksAllocated = false;
 
-void buildTextStyleTables() {
+// What needs nothing from the archive: the tubes' swarm, the lens and the procedural meshes.
+void buildGeometry() {
+    buildProceduralMeshes();
+    buildTubes();
+    buildRoomLookup();
+}
+bool geometryBuiltBeside = false;
+
+void buildBeside() {
     buildConsoleTables();
     prepareNearestSearch();
+    buildGeometry();
+    geometryBuiltBeside = true;
+}
+
+// The module, handed to the player beside the main thread: loading it (the player unpacks its
+// samples) takes as long as all the pictures, meshes and tables after it.
+struct MusicLoad {
+    std::unique_ptr<uint8_t[]> module;
+    uint32_t length;
+    int result;
+};
+MusicLoad musicLoad;
+
+void loadMusic() {
+    musicLoad.result = initMusic(musicLoad.module.get(), musicLoad.length);
 }
 
 } // namespace
 
-// The grid is a tenth of start-up and needs nothing from the archive, which takes a third.
-void beginTextStyleTables() {
-    beginSideWork(buildTextStyleTables);
+// The grid and the geometry are a sixth of start-up and need nothing from the archive, which takes
+// half (most of it the password's key derivation, before any data comes).
+void beginStartUpBeside() {
+    beginSideWork(buildBeside);
 }
 
-void endTextStyleTables() {
+void endStartUpBeside() {
     endSideWork();
 }
 
@@ -62,41 +86,49 @@ void runStartUp() {
     // When the pool itself failed, that one message says it all.
     const bool warn = !poolStatus.failed;
 
-    // The records in the pool's one order (pool_records.h).
+    // The records in the pool's one order (pool_records.h). The module goes to the player beside
+    // the rest; the messages keep their order all the same: the player's own (no sound device)
+    // come as it starts, the rest once it is done, the music's first.
     const char* module = kPoolRecords[moduleRecord()].name;
-    uint32_t length = readPoolFile(module, scratch.get(), kScratchBytes);
-    // The player copies the module: the block is reused at once.
-    if (initMusic(scratch.get(), length) != 0 && warn)
-        reportProblem("the music %s is not a module the player can read (%u bytes); without it "
-                      "the show has no clock and stands still",
-                      module, length);
+    musicLoad.module.reset(new uint8_t[kScratchBytes]);
+    prefaultMemory(musicLoad.module.get(), kScratchBytes);
+    musicLoad.length = readPoolFile(module, musicLoad.module.get(), kScratchBytes);
+    beginSideWork(loadMusic);
 
-    for (const PictureSpec& picture : kPictures) {
+    uint32_t pictureLengths[kPictureCount];
+    for (int p = 0; p < kPictureCount; ++p) {
+        const PictureSpec& picture = kPictures[p];
         if (picture.encoding == PictureEncoding::kConsoleCells) {
             // Console cells go straight into their arrays.
-            uint32_t got =
+            pictureLengths[p] =
                 readPoolFile(picture.name, picture.destination(), uint32_t(pictureRecordSize(picture)));
-            if (warn) warnIfPictureSizeDiffers(picture, got);
             continue;
         }
-        uint32_t got = readPoolFile(picture.name, scratch.get(), kScratchBytes);
-        if (warn) warnIfPictureSizeDiffers(picture, got);
+        pictureLengths[p] = readPoolFile(picture.name, scratch.get(), kScratchBytes);
         decodePicture(picture, scratch.get());
     }
 
-    for (int m = 0; m < kFileMeshCount; ++m) {
-        MeshLoadReport report = loadMesh(&fileMeshes[m], m);
-        if (warn) warnIfMeshDamaged(kFileMeshNames[m], report);
-    }
-    buildProceduralMeshes();
-    buildTubes();
-    buildRoomLookup();
+    MeshLoadReport meshReports[kFileMeshCount];
+    for (int m = 0; m < kFileMeshCount; ++m) meshReports[m] = loadMesh(&fileMeshes[m], m);
+    if (!geometryBuiltBeside) buildGeometry(); // the music's side work began after that one ended
+    geometryBuiltBeside = false;
 
     for (int p = 0; p < kPathCount; ++p) {
         uint32_t got = readPoolFile(kPoolRecords[cameraPathRecord(p)].name, scratch.get(), kScratchBytes);
         parsePathText(&cameraPaths[p], scratch.get(), got);
     }
     scratch.reset();
+
+    endSideWork();
+    musicLoad.module.reset(); // the player keeps its own copy
+    if (musicLoad.result != 0 && warn)
+        reportProblem("the music %s is not a module the player can read (%u bytes); without it "
+                      "the show has no clock and stands still",
+                      module, musicLoad.length);
+    if (warn) {
+        for (int p = 0; p < kPictureCount; ++p) warnIfPictureSizeDiffers(kPictures[p], pictureLengths[p]);
+        for (int m = 0; m < kFileMeshCount; ++m) warnIfMeshDamaged(kFileMeshNames[m], meshReports[m]);
+    }
 
     if (startPosition != 0) BASS_ChannelSetPosition(musicHandle, uint64_t(startPosition & 0xFFFF));
     spanTexture = skyTexture;
