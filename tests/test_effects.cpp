@@ -133,6 +133,68 @@ TEST_F(EffectTarget, PackedRingCornersAreThePlainOnes) {
     EXPECT_GT(compared, 20000);
 }
 
+// A ring judged beyond a side of the view has every corner there once projected (or a corner too
+// near to project): rings of every size turned every way, their centres placed within a few pixels
+// of each side (radius 0 among them, whose corners are the centre), over targets of several sizes
+// and centres. Most rings wholly beyond a side are judged so (the judgement is not idle).
+TEST_F(EffectTarget, RingsJudgedBeyondASideProjectThere) {
+    buildTubes();
+    std::mt19937 random(12);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    int claimed[4] = {}, wholly[4] = {};
+    for (int t = 0; t < 60000; ++t) {
+        Matrix4 m = identityMatrix;
+        rotateMatrix4Y(&m, float(4 * unit(random)));
+        rotateMatrix4X(&m, float(4 * unit(random)));
+        translateMatrix4(&m, float(30 * unit(random)), float(30 * unit(random)), float(40 * unit(random)));
+        RenderTarget& rt = renderTarget;
+        rt.width = t % 3 ? 160 : 256;
+        rt.height = t % 3 ? 100 : 128;
+        rt.centreX = int32_t(rt.width / 2) + int32_t(random() % 21) - 10;
+        rt.centreY = int32_t(rt.height / 2) + int32_t(random() % 21) - 10;
+        rt.focalX = 30 + 60 * std::abs(unit(random));
+        rt.focalY = 30 + 60 * std::abs(unit(random));
+        // The centre on screen near one side (up to 4 pixels either way of its edge), at depth z.
+        const int side = int(random() % 4);
+        const double z = 1.5 + 80 * std::abs(unit(random)), off = 4 * unit(random);
+        double sx = rt.centreX + 60 * unit(random), sy = rt.centreY + 40 * unit(random);
+        if (side == 0) sx = off;
+        if (side == 1) sx = rt.width + off;
+        if (side == 2) sy = off;
+        if (side == 3) sy = rt.height + off;
+        const double p[3] = {(sx - rt.centreX) * z / rt.focalX - m.m[12],
+                             (sy - rt.centreY) * z / rt.focalY - m.m[13], z - m.m[14]};
+        TubeRing ring = tubes[random() % (kTubeCount * kTubeRings)];
+        // The turn is a rotation: its inverse is its transpose.
+        ring.centre = {float(p[0] * m.m[0] + p[1] * m.m[1] + p[2] * m.m[2]),
+                       float(p[0] * m.m[4] + p[1] * m.m[5] + p[2] * m.m[6]),
+                       float(p[0] * m.m[8] + p[1] * m.m[9] + p[2] * m.m[10])};
+        if (t % 2)
+            for (Vector3& d : ring.direction)
+                d = {float(unit(random)), float(unit(random)), float(unit(random))};
+        const double radius = t % 5 == 0 ? 0.0 : t % 5 == 1 ? 0.125 : 3 * std::abs(unit(random));
+        const int sides = ringBeyondSides(m, ring, radius);
+        ScreenVertex corners[8];
+        const bool onScreen = projectRingPlain(m, ring, radius, corners);
+        for (int k = 0; k < 4; ++k) {
+            bool all = onScreen;
+            for (const ScreenVertex& c : corners) {
+                const bool beyond[4] = {c.x <= 0, c.x >= rt.width, c.y < 0, c.y >= int32_t(rt.height)};
+                all = all && beyond[k];
+            }
+            wholly[k] += all;
+            if (!(sides & (1 << k))) continue;
+            claimed[k] += all;
+            ASSERT_TRUE(!onScreen || all)
+                << "trial " << t << ": judged beyond side " << k << " but a corner is not";
+        }
+    }
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_GT(wholly[k], 1000) << k;
+        EXPECT_GT(claimed[k], wholly[k] / 2) << k;
+    }
+}
+
 TEST_F(EffectTarget, TubesDrawnRingByRingAreTubesDrawnSegmentBySegment) {
     // The plain draw: every segment on its own, both rings projected each time.
     buildTubes();

@@ -220,21 +220,105 @@ bool projectRing(const Matrix4& m, const TubeRing& ring, double radius, ScreenVe
 }
 #endif
 
+namespace {
+
+// What judging rings against the view's sides needs of one view: the turn's entries in size, and
+// each side's plane (see sidesBeyond).
+struct SideTest {
+    double turn[3][3]; // |m[4 * j + i]|: how far axis j reaches along i
+    double reach[3];   // the sum of row i
+    double move[3];
+    const float* m;
+    double focalX, focalY, leftOffset, rightOffset, topOffset, bottomOffset;
+};
+
+SideTest sideTest(const Matrix4& m) {
+    const RenderTarget& rt = renderTarget;
+    SideTest t;
+    t.m = m.m;
+    for (int i = 0; i < 3; ++i) {
+        t.reach[i] = 0;
+        for (int j = 0; j < 3; ++j) t.reach[i] += t.turn[i][j] = std::fabs(double(m.m[4 * j + i]));
+        t.move[i] = std::fabs(double(m.m[12 + i]));
+    }
+    t.focalX = rt.focalX;
+    t.focalY = rt.focalY;
+    t.leftOffset = double(rt.centreX) - 1;
+    t.rightOffset = double(rt.centreX) - double(rt.width);
+    t.topOffset = double(rt.centreY) + 1;
+    t.bottomOffset = double(rt.centreY) - double(rt.height);
+    return t;
+}
+
+int sidesBeyond(const SideTest& t, const TubeRing& ring, double radius) {
+    const float* a = t.m;
+    const double r = double(float(radius)); // the radius the projection uses
+    const double c[3] = {ring.centre.x, ring.centre.y, ring.centre.z};
+    // Every corner's x, y and z (as transformPoint works them out in floats) lies within reach[i] of
+    // the centre's, worked out exactly here: the radius times the turn's reach along the axis (the
+    // directions' components are at most 1 in size), and far more than the floats' rounding.
+    const double size[3] = {std::fabs(c[0]) + r, std::fabs(c[1]) + r, std::fabs(c[2]) + r};
+    double centre[3], reach[3], extent[3];
+    for (int i = 0; i < 3; ++i) {
+        centre[i] = c[0] * a[i] + c[1] * a[4 + i] + c[2] * a[8 + i] + a[12 + i];
+        double magnitude =
+            t.turn[i][0] * size[0] + t.turn[i][1] * size[1] + t.turn[i][2] * size[2] + t.move[i];
+        reach[i] = r * 1.001 * t.reach[i] + magnitude * 0x1p-18;
+        extent[i] = std::fabs(centre[i]) + reach[i];
+    }
+    // A corner at z > 1 is on screen at x = px * focalX / pz + centreX (likewise y), truncated. Its x
+    // is 0 or less where px * focalX + (centreX - 1) * pz < 0, and width or more where
+    // px * focalX + (centreX - width) * pz > 0: each test is a plane's, taken at its worst corner of
+    // the box around the centre, with room for the rounding of the projection's three operations.
+    // A corner at z <= 1 is never drawn.
+    auto beyond = [&](int axis, double focal, double offset, double sign) {
+        double value = focal * centre[axis] + offset * centre[2];
+        double spread = std::fabs(focal) * reach[axis] + std::fabs(offset) * reach[2];
+        double room =
+            (std::fabs(focal) * extent[axis] + std::fabs(offset) * extent[2]) * 0x1p-30 + extent[2] * 0x1p-20;
+        return sign * value - spread - room > 0;
+    };
+    return (beyond(0, t.focalX, t.leftOffset, -1) ? kBeyondLeft : 0) |
+           (beyond(0, t.focalX, t.rightOffset, 1) ? kBeyondRight : 0) |
+           (beyond(1, t.focalY, t.topOffset, -1) ? kBeyondTop : 0) |
+           (beyond(1, t.focalY, t.bottomOffset, 1) ? kBeyondBottom : 0);
+}
+
+} // namespace
+
+int ringBeyondSides(const Matrix4& m, const TubeRing& ring, double radius) {
+    return sidesBeyond(sideTest(m), ring, radius);
+}
+
 void drawTubes(const Matrix4& m, uint32_t time) {
-    // A ring ends one segment and starts the next with the same radius: each is projected once.
+    // A ring ends one segment and starts the next with the same radius: each is projected once, and
+    // only where a segment of it may show (fillSegment leaves out one wholly beside the view).
     ScreenVertex corners[2][8];
+    const SideTest sides = sideTest(m);
     for (int k = 0; k < kTubeCount; ++k) {
         double length = tubeLength(time, k);
         const TubeRing* tube = tubes + k * kTubeRings;
-        bool previousOnScreen = projectRing(m, tube[1], tubeRadius(1, length), corners[1]);
+        int previousSides = sidesBeyond(sides, tube[1], tubeRadius(1, length));
+        int projected = 0; // the last ring projected, into corners[projected & 1]
+        bool previousOnScreen = false;
         for (int s = 2; s < kTubeRings; ++s) {
             // Past the tip every ring has radius 0: a segment between two such rings is a line,
             // each of its triangles' rows has one edge point for both ends and fills nothing.
             // Rings from there on are neither projected nor filled.
             if (s >= 4 && tubeRadius(s - 1, length) == 0) break;
+            const double radius = tubeRadius(s, length);
+            const int beyond = sidesBeyond(sides, tube[s], radius);
+            if (beyond & previousSides) {
+                previousSides = beyond;
+                continue;
+            }
+            previousSides = beyond;
             ScreenVertex* previous = corners[(s - 1) & 1];
             ScreenVertex* current = corners[s & 1];
-            bool onScreen = projectRing(m, tube[s], tubeRadius(s, length), current);
+            if (projected != s - 1)
+                previousOnScreen = projectRing(m, tube[s - 1], tubeRadius(s - 1, length), previous);
+            bool onScreen = projectRing(m, tube[s], radius, current);
+            projected = s;
             if (previousOnScreen && onScreen) fillSegment(previous, current);
             previousOnScreen = onScreen;
         }

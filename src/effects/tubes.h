@@ -37,6 +37,12 @@ void drawTubes(const Matrix4& m, uint32_t time);
 // as defined; the other gives the same values, bit for bit, with packed arithmetic.
 bool projectRing(const Matrix4& m, const TubeRing& ring, double radius, ScreenVertex out[8]);
 bool projectRingPlain(const Matrix4& m, const TubeRing& ring, double radius, ScreenVertex out[8]);
+// The sides of the view (a mask of BeyondSide) past which every corner of a ring projects, unless
+// one is too near to project (z <= 1): judged from the ring's centre and reach, with room to spare
+// for rounding. A segment whose rings both lie past one side fills nothing and is not projected.
+// The directions' components must be at most 1 in size (a tube's are unit vectors).
+enum BeyondSide { kBeyondLeft = 1, kBeyondRight = 2, kBeyondTop = 4, kBeyondBottom = 8 };
+int ringBeyondSides(const Matrix4& m, const TubeRing& ring, double radius);
 // One segment, plainly: both rings projected corner by corner and all sixteen triangles filled,
 // none skipped (drawTubes must draw what these draw, segment after segment).
 void drawTubeSegment(const Matrix4& m, const TubeRing& a, const TubeRing& b, double radiusA, double radiusB);
