@@ -478,11 +478,11 @@ TEST_F(Render, CubeCoversItsSilhouetteExactly) {
 }
 
 // Every filler draws, pixel for pixel and depth for depth, what its plain walk draws: triangles
-// of every shape (slivers a pixel wide, strips, large ones, corners far outside or not finite)
-// drawn in turn over one depth buffer, with depths that tie the buffer's, texels that are the key
-// colour, spans cut at both sides. Every other environment-mapped trial draws with the filler for
-// finite corners (those with a corner not finite are left out, which is what the plain walk does),
-// and half of all trials step four pixels at a time where this processor can.
+// of every shape (slivers a pixel wide or with corners sharing one x, strips, large ones, corners
+// far outside or not finite) drawn in turn over one depth buffer, with depths that tie the
+// buffer's, texels that are the key colour, spans cut at both sides. Every other environment-mapped trial
+// draws with the filler for finite corners (those with a corner not finite are left out, which is what the
+// plain walk does), and half of all trials step four pixels at a time where this processor can.
 TEST_F(Render, EachFillerDrawsWhatItsPlainWalkDraws) {
     const bool wideHere = wideSteps;
     std::mt19937_64 random(33);
@@ -520,6 +520,8 @@ TEST_F(Render, EachFillerDrawsWhatItsPlainWalkDraws) {
                 ScreenVertex a = corner(cx, cy, 1.5), b = a, c = corner(cx, cy + uniform(-60, 60), 1.5);
                 b.x += uniform(-2, 2);
                 b.y += int32_t(uniform(-3, 3));
+                if (t % 3 == 0) b.x = a.x; // two corners in one column, or all three (nothing drawn)
+                if (t % 6 == 0) c.x = a.x;
                 triangles.push_back({a, b, c});
             } else {
                 double spread = shape == 1 ? 6 : shape == 2 ? 60 : 400;

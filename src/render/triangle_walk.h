@@ -174,6 +174,8 @@ void walkTriangleRowsOf(const ScreenVertex& a, const ScreenVertex& b, const Scre
         if (!cornersFinite(a, b, c)) return;
         if (rule == EdgeRule::kFiller && besideTarget(a.x, b.x, c.x, width)) return;
     }
+    // For the fillers, corners that share one x give every edge point that x: no row has a column.
+    if (!plain && rule == EdgeRule::kFiller && a.x == b.x && b.x == c.x) return;
     SortedCorners sorted;
     if (!sortCorners(a, b, c, &sorted)) return;
     walkTriangleRows(
