@@ -101,29 +101,21 @@ double tubeRadius(int ring, double length) {
 
 namespace {
 
-void fillEverySide(const ScreenVertex va[8], const ScreenVertex vb[8]) {
+void fillEverySide(const ScreenVertex va[8], const ScreenVertex vb[8], int32_t firstRow = 0,
+                   int32_t endRow = INT32_MAX) {
     for (int k = 0; k < 8; ++k) {
         int k1 = (k + 1) % 8;
-        fillFiniteTriangleEnvMapped(vb[k], vb[k1], va[k]);
-        fillFiniteTriangleEnvMapped(va[k1], va[k], vb[k1]);
+        fillFiniteTriangleEnvMapped(vb[k], vb[k1], va[k], firstRow, endRow);
+        fillFiniteTriangleEnvMapped(va[k1], va[k], vb[k1], firstRow, endRow);
     }
 }
 
-// True when every depth word in rows [y0, y1) and columns [x0, x1] (cut to the target) is greater
-// than nearest: no pixel with a depth of nearest or less passes the depth test there.
-bool nearerEverywhere(int64_t x0, int64_t x1, int64_t y0, int64_t y1, double nearest) {
-    const RenderTarget& rt = renderTarget;
-    if (!(nearest >= 0 && nearest < 4294967294.0)) return false;
-    const uint32_t least = uint32_t(std::ceil(nearest)) + 1;
-    x0 = std::max<int64_t>(x0, 0);
-    x1 = std::min<int64_t>(x1, int64_t{rt.width} - 1);
-    y0 = std::max<int64_t>(y0, 0);
-    y1 = std::min<int64_t>(y1, rt.height);
-    for (int64_t y = y0; y < y1; ++y) {
-        const uint32_t* depth = rt.depthBuffer + y * rt.pitch;
-        for (int64_t x = x0; x <= x1; ++x)
-            if (depth[x] < least) return false;
-    }
+// True when every depth word of row y in columns [x0, x1] (already cut to the target) is at least
+// least: no pixel with a depth below least - 1 passes the depth test there.
+bool rowHidden(int64_t y, int64_t x0, int64_t x1, uint32_t least) {
+    const uint32_t* depth = renderTarget.depthBuffer + y * renderTarget.pitch;
+    for (int64_t x = x0; x <= x1; ++x)
+        if (depth[x] < least) return false;
     return true;
 }
 
@@ -143,12 +135,20 @@ void fillSegment(const ScreenVertex va[8], const ScreenVertex vb[8]) {
     // tube's segments are such; skipping them here saves sixteen triangle set-ups.
     const RenderTarget& rt = renderTarget;
     if (maxY < 0 || int64_t{minY} >= int64_t{rt.height} || maxX <= 0 || minX >= double(rt.width)) return;
-    // Nor does a segment already hidden where it lies. Its pixels are in rows minY .. maxY - 1 and
+    // Nor do rows of it already hidden where it lies. Its pixels are in rows minY .. maxY - 1 and
     // (with a column to spare for rounding) columns minX - 1 .. maxX + 1, and each pixel's depth lies
-    // between its corners' (with as little to spare): where every depth word there is greater than
-    // the nearest corner's, no pixel passes. The braided tubes hide about a fifth of their segments.
-    if (nearerEverywhere(int64_t(minX) - 1, int64_t(maxX) + 1, minY, maxY, maxW)) return;
-    fillEverySide(va, vb);
+    // between its corners' (with as little to spare): in a row where every depth word there is
+    // greater than the nearest corner's, no pixel passes. The rows hidden at its top and bottom are
+    // left out, and the whole segment where all are (the braided tubes hide about a fifth of their
+    // segments, and a few rows of others).
+    if (!(maxW >= 0 && maxW < 4294967294.0)) return fillEverySide(va, vb);
+    const uint32_t least = uint32_t(std::ceil(maxW)) + 1;
+    const int64_t x0 = std::max<int64_t>(int64_t(minX) - 1, 0),
+                  x1 = std::min<int64_t>(int64_t(maxX) + 1, rt.width - 1);
+    int64_t first = std::max<int64_t>(minY, 0), end = std::min<int64_t>(maxY, rt.height);
+    while (first < end && rowHidden(first, x0, x1, least)) ++first;
+    while (end > first && rowHidden(end - 1, x0, x1, least)) --end;
+    if (first < end) fillEverySide(va, vb, int32_t(first), int32_t(end));
 }
 
 } // namespace

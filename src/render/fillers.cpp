@@ -3,6 +3,7 @@
 #include "render/span_steps.h"
 #include "render/triangle_walk.h"
 
+#include <algorithm>
 #include <cmath>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -339,8 +340,10 @@ void fillTriangleEnvMapped(const ScreenVertex& a, const ScreenVertex& b, const S
                                     CELLRUNE_ROW(envMappedRow));
 }
 
-void fillFiniteTriangleEnvMapped(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
-    walkTriangleTrusted<EdgeRule::kFiller>(a, b, c, renderTarget.width, renderTarget.height,
+void fillFiniteTriangleEnvMapped(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                                 int32_t firstRow, int32_t endRow) {
+    walkTriangleTrusted<EdgeRule::kFiller>(a, b, c, renderTarget.width, std::max<int64_t>(firstRow, 0),
+                                           std::min<int64_t>(endRow, renderTarget.height),
                                            CELLRUNE_ROW(envMappedRow));
 }
 

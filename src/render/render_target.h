@@ -77,8 +77,10 @@ inline constexpr RenderTarget kStartRenderTarget = {nullptr, 160,  100,  256,   
 void fillTriangleEnvMapped(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
 // The same for corners whose values are all finite, as the caller knows (a tube's corners are
 // whole numbers, its segments already judged as a whole): per triangle the tests for corners not
-// finite and for a triangle beside the target cost about a tenth of a tube's drawing.
-void fillFiniteTriangleEnvMapped(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
+// finite and for a triangle beside the target cost about a tenth of a tube's drawing. Only rows
+// firstRow .. endRow - 1 are drawn (a caller that knows the others hidden leaves them out).
+void fillFiniteTriangleEnvMapped(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                                 int32_t firstRow = 0, int32_t endRow = INT32_MAX);
 void fillTriangleLightmapped(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
 void fillTriangleInverseBlend(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
 void fillTriangleFlat(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, uint32_t colour);

@@ -1,7 +1,7 @@
 // triangle_walk: the row walk shared by the triangle fillers and the span
 // buffer. Corners sorted by y (three compare-and-swaps), rows T.y .. B.y - 1,
-// rows above 0 skipped without visiting them, the first row at or below
-// height ends the triangle. The caller gets each row's two edge points,
+// rows above 0 (or a given top row) skipped without visiting them, the first
+// row at or below height ends the triangle. The caller gets each row's two edge points,
 // left first.
 //
 // walkTrianglePlain is that definition, edge point by edge point. walkTriangle
@@ -118,19 +118,21 @@ inline bool sortCorners(const ScreenVertex& a, const ScreenVertex& b, const Scre
     return v[2]->y > v[0]->y;
 }
 
-// Calls visit(r, s1, e1, k1, s2, e2, k2) for each row r drawn: the short edge at k1, the long at k2.
-template <typename Visit> void walkTriangleRows(const SortedCorners& c, int64_t height, Visit visit) {
+// Calls visit(r, s1, e1, k1, s2, e2, k2) for each row r from top (0 or more) up to height: the short
+// edge at k1, the long at k2.
+template <typename Visit>
+void walkTriangleRows(const SortedCorners& c, int64_t top, int64_t height, Visit visit) {
     const ScreenVertex &t = *c.top, &m = *c.middle, &bottom = *c.bottom;
     // Upper part: T to M on the short edge.
     int64_t upperRows = int64_t{m.y} - t.y;
-    for (int64_t k = t.y < 0 ? -int64_t{t.y} : 0; k < upperRows; ++k) {
+    for (int64_t k = t.y < top ? top - t.y : 0; k < upperRows; ++k) {
         int64_t r = t.y + k;
         if (r >= height) return;
         visit(r, t, m, k, t, bottom, k);
     }
     // Lower part: M to B on the short edge.
     int64_t lowerRows = int64_t{bottom.y} - m.y;
-    for (int64_t k = m.y < 0 ? -int64_t{m.y} : 0; k < lowerRows; ++k) {
+    for (int64_t k = m.y < top ? top - m.y : 0; k < lowerRows; ++k) {
         int64_t r = m.y + k;
         if (r >= height) return;
         visit(r, m, bottom, k, t, bottom, upperRows + k);
@@ -166,7 +168,7 @@ enum class Walking { kPlain, kFast, kTrusted };
 // for rows a filler draws.
 template <EdgeRule rule, Walking walking, typename Row>
 void walkTriangleRowsOf(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int64_t width,
-                        int64_t height, Row row) {
+                        int64_t top, int64_t height, Row row) {
     constexpr bool plain = walking == Walking::kPlain;
     if constexpr (plain) {
         if (!cornersFinite(a) || !cornersFinite(b) || !cornersFinite(c)) return;
@@ -179,7 +181,7 @@ void walkTriangleRowsOf(const ScreenVertex& a, const ScreenVertex& b, const Scre
     SortedCorners sorted;
     if (!sortCorners(a, b, c, &sorted)) return;
     walkTriangleRows(
-        sorted, height,
+        sorted, top, height,
         [&](int64_t r, const ScreenVertex& s1, const ScreenVertex& e1, int64_t k1, const ScreenVertex& s2,
             const ScreenVertex& e2, int64_t k2) {
             if constexpr (plain) {
@@ -199,18 +201,18 @@ void walkTriangleRowsOf(const ScreenVertex& a, const ScreenVertex& b, const Scre
 template <EdgeRule rule, typename Row>
 void walkTrianglePlain(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int64_t width,
                        int64_t height, Row row) {
-    walkTriangleRowsOf<rule, Walking::kPlain>(a, b, c, width, height, row);
+    walkTriangleRowsOf<rule, Walking::kPlain>(a, b, c, width, 0, height, row);
 }
 
 template <EdgeRule rule, typename Row>
 void walkTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int64_t width,
                   int64_t height, Row row) {
-    walkTriangleRowsOf<rule, Walking::kFast>(a, b, c, width, height, row);
+    walkTriangleRowsOf<rule, Walking::kFast>(a, b, c, width, 0, height, row);
 }
 
-// The corners must all be finite.
+// The corners must all be finite; rows top .. height - 1 only (top 0 or more).
 template <EdgeRule rule, typename Row>
 void walkTriangleTrusted(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int64_t width,
-                         int64_t height, Row row) {
-    walkTriangleRowsOf<rule, Walking::kTrusted>(a, b, c, width, height, row);
+                         int64_t top, int64_t height, Row row) {
+    walkTriangleRowsOf<rule, Walking::kTrusted>(a, b, c, width, top, height, row);
 }
