@@ -215,10 +215,10 @@ TEST_F(Render, SpanResetThenResolveIsBlackWithDepthKept) {
 }
 
 TEST_F(Render, PairedAndDeferredSkyResolvesAreThePlainOneBitForBit) {
-    // Spans of random lengths and values (w at or below 0, not a number, huge, tiny), resolved each
-    // way: the same pixels and depths. The deferred one has light-mapped triangles drawn between its
-    // two steps, the others after them; some trials need only some columns of each row. Every
-    // other trial steps four pixels at a time, where this processor can.
+    // Spans of random lengths and values (w at or below 0, not a number, huge, tiny, texture
+    // coordinates on texels' edges), resolved each way: the same pixels and depths. The deferred one has
+    // light-mapped triangles drawn between its two steps, the others after them; some trials need only some
+    // columns of each row. Every other trial steps four pixels at a time, where this processor can.
     const bool wideHere = wideSteps;
     std::vector<uint32_t> sky(256 * 512);
     for (size_t i = 0; i < sky.size(); ++i) sky[i] = uint32_t(i * 2246822519u) & 0xFFFFFF;
@@ -233,10 +233,20 @@ TEST_F(Render, PairedAndDeferredSkyResolvesAreThePlainOneBitForBit) {
     };
     for (int t = 0; t < 300; ++t) {
         resetSpanBuffer();
-        for (int k = 0; k < 60; ++k)
-            insertSpan(int32_t(random() % 100), int32_t(random() % 170) - 5, int32_t(random() % 90) + 1,
-                       pick(false), pick(false), pick(false), pick(false), pick(true), pick(true),
-                       uint8_t(1 + random() % 2));
+        for (int k = 0; k < 60; ++k) {
+            const int32_t row = int32_t(random() % 100), x = int32_t(random() % 170) - 5,
+                          length = int32_t(random() % 90) + 1;
+            if (k % 3 == 0) { // u / w and v / w on or next to a texel's edge at every pixel
+                const double w = weight(random) + 0.5, step = 64.0 * double(1 + random() % 8);
+                const double u = 256.0 * double(int(random() % 4000) - 2000),
+                             v = 256.0 * double(random() % 600);
+                insertSpan(row, x, length, u * w, (u + step * length) * w, v * w, (v + step * length) * w, w,
+                           w, 2);
+                continue;
+            }
+            insertSpan(row, x, length, pick(false), pick(false), pick(false), pick(false), pick(true),
+                       pick(true), uint8_t(1 + random() % 2));
+        }
         std::vector<std::array<ScreenVertex, 3>> lit(random() % 12);
         for (auto& triangle : lit)
             for (ScreenVertex& v : triangle)

@@ -8,6 +8,7 @@
 #include "render/triangle_walk.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -242,19 +243,82 @@ void skySteps(int64_t at, const SpanRange& s, int64_t from, int64_t to) {
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// The same four pixels at a time in 256-bit registers, where the processor has them: a sky pixel
-// takes five divisions, and the divider does four lanes at once as fast as two. The last pixels
-// (fewer than four) go two at a time as before.
+// A sky texel's column or row before masking, int32(trunc(x)) / 256 (toward zero), four lanes at
+// once; x must lie inside 32 bits. It never falls as x grows there.
+[[gnu::target("avx")]] inline __m128i texelIndex(__m256d x) {
+    const __m128i i = _mm256_cvttpd_epi32(x);
+    return _mm_srai_epi32(_mm_add_epi32(i, _mm_srli_epi32(_mm_srai_epi32(i, 31), 24)), 8);
+}
+
+// The same four pixels at a time in 256-bit registers, where the processor has them. A sky pixel
+// takes five divisions, so four pixels first go a shorter way: u, v and w with 1 / n for the
+// division by n, and u / w and v / w with one reciprocal. Each approximate value is within err of
+// the plain pixel's, err worked out below with twice the room needed; where both ends of each
+// interval give one texel, that is the plain pixel's texel (the index never falls as the value
+// grows), and the four are stored. Otherwise (an interval across a texel's edge, w near 0 or below,
+// values outside 32 bits or not numbers) the four go the plain way, the divider doing four lanes
+// as fast as two. The last pixels (fewer than four) go two at a time.
+//
+// The bounds, with d = 2^-53 and A = du * j / n (|A| <= |du|, j < n): the plain u is
+// (u0 + A(1 + e1)(1 + e2))(1 + e3), within d(|u0| + 3|A|) of u0 + A; the short way's, with 1 / n
+// rounded and three more roundings, within d(|u0| + 4|A|). So the two are within
+// 2^-50 (|u0| + |du|) = B (plus a little for numbers below 2^-1022), likewise for v and w. With w
+// at least 2^26 B(w) the plain w is positive and within 2^-26 of it, and the plain u / w (rounded)
+// within B(u) / w + |u / w| 2^-25 of the short way's.
 [[gnu::target("avx")]] void skyStepsWide(int64_t at, const SpanRange& s, int64_t from, int64_t to) {
     const RenderTarget& rt = renderTarget;
+    const double du1 = s.u1 - s.u0, dv1 = s.v1 - s.v0, dw1 = s.w1 - s.w0;
     const __m256d nn = _mm256_set1_pd(double(s.n)), steps = _mm256_setr_pd(0, 1, 2, 3);
-    const __m256d u0 = _mm256_set1_pd(s.u0), du = _mm256_set1_pd(s.u1 - s.u0);
-    const __m256d v0 = _mm256_set1_pd(s.v0), dv = _mm256_set1_pd(s.v1 - s.v0);
-    const __m256d w0 = _mm256_set1_pd(s.w0), dw = _mm256_set1_pd(s.w1 - s.w0);
+    const __m256d u0 = _mm256_set1_pd(s.u0), du = _mm256_set1_pd(du1);
+    const __m256d v0 = _mm256_set1_pd(s.v0), dv = _mm256_set1_pd(dv1);
+    const __m256d w0 = _mm256_set1_pd(s.w0), dw = _mm256_set1_pd(dw1);
     const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+    const __m256d overN = _mm256_set1_pd(1.0 / double(s.n));
+    auto bound = [](double start, double change) {
+        return 0x1p-50 * (std::fabs(start) + std::fabs(change)) + 0x1p-1000;
+    };
+    const __m256d roomU = _mm256_set1_pd(2 * bound(s.u0, du1)), roomV = _mm256_set1_pd(2 * bound(s.v0, dv1));
+    const __m256d leastW = _mm256_set1_pd(0x1p26 * bound(s.w0, dw1));
+    const __m256d relative = _mm256_set1_pd(0x1p-24), size = _mm256_set1_pd(-0.0);
+    const __m256d low = _mm256_set1_pd(-2147482000.0), high = _mm256_set1_pd(2147482000.0);
+    const __m128i columns = _mm_set1_epi32(255), rows = _mm_set1_epi32(511);
     int64_t j = from;
     for (; j + 3 < to; j += 4) {
         const __m256d dj = _mm256_add_pd(_mm256_set1_pd(double(j)), steps); // j .. j + 3, each exact
+        {
+            const __m256d t = _mm256_mul_pd(dj, overN);
+            const __m256d w = _mm256_add_pd(w0, _mm256_mul_pd(dw, t)), q = _mm256_div_pd(one, w);
+            const __m256d u = _mm256_mul_pd(_mm256_add_pd(u0, _mm256_mul_pd(du, t)), q);
+            const __m256d v = _mm256_mul_pd(_mm256_add_pd(v0, _mm256_mul_pd(dv, t)), q);
+            const __m256d errU =
+                _mm256_add_pd(_mm256_mul_pd(roomU, q), _mm256_mul_pd(_mm256_andnot_pd(size, u), relative));
+            const __m256d errV =
+                _mm256_add_pd(_mm256_mul_pd(roomV, q), _mm256_mul_pd(_mm256_andnot_pd(size, v), relative));
+            const __m256d lowU = _mm256_sub_pd(u, errU), highU = _mm256_add_pd(u, errU);
+            const __m256d lowV = _mm256_sub_pd(v, errV), highV = _mm256_add_pd(v, errV);
+            // Each comparison is false for a lane not a number.
+            __m256d sure = _mm256_cmp_pd(w, leastW, _CMP_GE_OQ);
+            sure = _mm256_and_pd(sure, _mm256_and_pd(_mm256_cmp_pd(lowU, low, _CMP_GT_OQ),
+                                                     _mm256_cmp_pd(highU, high, _CMP_LT_OQ)));
+            sure = _mm256_and_pd(sure, _mm256_and_pd(_mm256_cmp_pd(lowV, low, _CMP_GT_OQ),
+                                                     _mm256_cmp_pd(highV, high, _CMP_LT_OQ)));
+            if (_mm256_movemask_pd(sure) == 15) {
+                const __m128i column = texelIndex(lowU), row = texelIndex(lowV);
+                const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(column, texelIndex(highU)),
+                                                   _mm_cmpeq_epi32(row, texelIndex(highV)));
+                if (_mm_movemask_epi8(same) == 0xFFFF) {
+                    alignas(16) int32_t texels[4];
+                    _mm_store_si128(reinterpret_cast<__m128i*>(texels),
+                                    _mm_add_epi32(_mm_and_si128(column, columns),
+                                                  _mm_slli_epi32(_mm_and_si128(row, rows), 8)));
+                    for (int lane = 0; lane < 4; ++lane) {
+                        rt.pixels[at + j + lane] = spanTexture[texels[lane]];
+                        rt.depthBuffer[at + j + lane] = 1;
+                    }
+                    continue;
+                }
+            }
+        }
         const __m256d u = _mm256_add_pd(u0, _mm256_div_pd(_mm256_mul_pd(du, dj), nn));
         const __m256d v = _mm256_add_pd(v0, _mm256_div_pd(_mm256_mul_pd(dv, dj), nn));
         __m256d w = _mm256_add_pd(w0, _mm256_div_pd(_mm256_mul_pd(dw, dj), nn));
