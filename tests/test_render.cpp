@@ -216,9 +216,10 @@ TEST_F(Render, SpanResetThenResolveIsBlackWithDepthKept) {
 
 TEST_F(Render, PairedAndDeferredSkyResolvesAreThePlainOneBitForBit) {
     // Spans of random lengths and values (w at or below 0, not a number, huge, tiny, texture
-    // coordinates on texels' edges), resolved each way: the same pixels and depths. The deferred one has
-    // light-mapped triangles drawn between its two steps, the others after them; some trials need only some
-    // columns of each row. Every other trial steps four pixels at a time, where this processor can.
+    // coordinates on texels' edges), resolved each way: the same pixels and depths. The deferred one
+    // has light-mapped and environment-mapped triangles drawn between its two steps, the others after
+    // them; some trials need only some columns of each row. Every other trial steps four pixels at a
+    // time, where this processor can.
     const bool wideHere = wideSteps;
     std::vector<uint32_t> sky(256 * 512);
     for (size_t i = 0; i < sky.size(); ++i) sky[i] = uint32_t(i * 2246822519u) & 0xFFFFFF;
@@ -261,7 +262,13 @@ TEST_F(Render, PairedAndDeferredSkyResolvesAreThePlainOneBitForBit) {
         neededColumns = t % 3 == 0 ? &window : nullptr;
         wideSteps = wideHere && t % 2 == 0;
         auto drawLit = [&] {
-            for (const auto& [a, b, c] : lit) fillTriangleLightmapped(a, b, c);
+            for (size_t i = 0; i < lit.size(); ++i) {
+                const auto& [a, b, c] = lit[i];
+                if (i % 3 == 0)
+                    fillTriangleEnvMapped(a, b, c);
+                else
+                    fillTriangleLightmapped(a, b, c);
+            }
         };
         // Old depths under the spans: the sky's take 1, the black ones keep theirs.
         auto clearTarget = [&] {

@@ -183,6 +183,7 @@ template <bool plain> void envMappedRow(int row, const SpanEnd& left, const Span
     walkSpan<Walk::kNearer, plain>(row, left, right, 1, [](int64_t p, double u, double v, double w) {
         renderTarget.depthBuffer[p] = lowWord(w);
         renderTarget.pixels[p] = envTexel(u, v);
+        coveredPixels[p] = coveredMark;
     });
 }
 

@@ -1,6 +1,7 @@
 #include "timeline/scene_kit.h"
 
 #include "effects/span_buffer.h"
+#include "effects/tubes.h"
 #include "render/mesh_drawers.h"
 
 void target(uint32_t* pixels, uint32_t width, uint32_t height, int32_t pitch) {
@@ -44,6 +45,15 @@ void skyPassUnder(const Matrix4& view, MeshName mesh) {
     drawMeshSpans(view);
     beginSpanBufferResolve();
     drawLit(mesh, view);
+    finishSpanBufferResolve();
+}
+
+void skyPassUnderWithTubes(const Matrix4& view, MeshName mesh, uint32_t time) {
+    resetSpanBuffer();
+    drawMeshSpans(view);
+    beginSpanBufferResolve();
+    drawLit(mesh, view);
+    drawTubes(view, time);
     finishSpanBufferResolve();
 }
 

@@ -82,6 +82,9 @@ void selectTexture(MeshName mesh);
 void drawLit(MeshName mesh, const Matrix4& m);
 // skyPass(view) and then drawLit(mesh, view), the sky worked out only where the mesh leaves it.
 void skyPassUnder(const Matrix4& view, MeshName mesh);
+// The same with the tubes drawn over both (drawTubes(view, time)), the sky worked out only where
+// neither covers it: a tube's pixels do not depend on what lies under them, only on the depths.
+void skyPassUnderWithTubes(const Matrix4& view, MeshName mesh, uint32_t time);
 
 Matrix4 then(Matrix4 m, const Matrix4& next);
 Matrix4 view(PathName path, int eye, int look, double pathTime);

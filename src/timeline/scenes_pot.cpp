@@ -40,16 +40,14 @@ HandOver drawScene1(int32_t P) {
         if (P < 0x1000) {
             fillArea(sceneBufferA, kSceneBufferPitch, 0);
         } else if (P <= 0x13000) {
-            skyPassUnder(viewA, kPot);
-            drawTubes(viewA, uint32_t(pathTime));
+            skyPassUnderWithTubes(viewA, kPot, uint32_t(pathTime));
         } else {
             fillArea(sceneBufferA, kSceneBufferPitch, 0xFFFFFF);
         }
     }
     target(sceneBufferB, kFrameWidth, kFrameHeight, kSceneBufferPitch);
     Matrix4 viewB = view(kPotPath, 0, 1, pathTime);
-    skyPassUnder(viewB, kPot);
-    drawTubes(viewB, uint32_t(pathTime));
+    skyPassUnderWithTubes(viewB, kPot, uint32_t(pathTime));
 
     blendBuffers(weight);
     resetDepth(depthBufferA, kFrameWidth);
@@ -95,16 +93,14 @@ HandOver drawScene3(int32_t P) {
     sceneTarget(sceneBufferB);
     focal(50, 60);
     Matrix4 viewB = view(kPotPath, 0, 1, pathTime);
-    skyPassUnder(viewB, kPot);
-    drawTubes(viewB, tubeTime);
+    skyPassUnderWithTubes(viewB, kPot, tubeTime);
     target(sceneBufferA, kFrameWidth, kFrameHeight, kSceneBufferPitch);
     const int weight = potCrossFade(L);
     // In the last eight rows the frame is all view B (weight 0): A is drawn only for the debug
     // picture (mode 8), which shows it. Scene 4 draws all of A before it reads it.
     if (weight != 0 || displayOverlayKind() == 8) {
         Matrix4 viewA = view(kPotPath, 2, 3, pathTime);
-        skyPassUnder(viewA, kPot);
-        drawTubes(viewA, tubeTime);
+        skyPassUnderWithTubes(viewA, kPot, tubeTime);
     }
     blendBuffers(weight);
     uint32_t n = 1;
