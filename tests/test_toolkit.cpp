@@ -33,6 +33,30 @@ TEST(Toolkit, BlendWeights) {
     EXPECT_EQ(frame(0, 0), 0x0000FFu);
 }
 
+// Every weight blends each pixel as the packed 32-bit arithmetic defines it: red and green keep the
+// low bits of both products into their sum, blue drops them first, each channel wraps at 256 and
+// the top byte goes. Random pixels with top bytes set, and weights outside 0..128 too.
+TEST(Toolkit, BlendIsThePackedArithmeticAtEveryWeight) {
+    std::mt19937 random(7);
+    for (int w = -2; w <= 130; ++w) {
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 160; ++x) {
+                a(x, y) = random();
+                b(x, y) = random();
+            }
+        blendBuffers(w);
+        const uint32_t wa = uint32_t(w), wb = uint32_t(128 - w);
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 160; ++x) {
+                const uint32_t pa = a(x, y), pb = b(x, y);
+                const uint32_t redBlue =
+                    ((((pa & 0xFF00FF) * wa) >> 7) + (((pb & 0xFF00FF) * wb) >> 7)) & 0xFF00FF;
+                const uint32_t green = ((((pa & 0xFF00) * wa) >> 7) + (((pb & 0xFF00) * wb) >> 7)) & 0xFF00;
+                ASSERT_EQ(frame(x, y), redBlue | green) << "weight " << w << " at " << x << "," << y;
+            }
+    }
+}
+
 TEST(Toolkit, SmearFromBlackAlongWhite) {
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 160; ++x) frame(x, y) = 0xFFFFFF;

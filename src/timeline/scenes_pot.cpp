@@ -108,7 +108,7 @@ HandOver drawScene3(int32_t P) {
         n = uint32_t(9 - L / 256);
     else if (L >= rows(56))
         n = uint32_t((L - rows(56)) / 256 + 1);
-    smearRows(n, 127);
+    if (n > 1) smearRows(n, 127); // a smear of 1 only clears the top bytes, which the blend left clear
     return kPlainHandOver;
 }
 

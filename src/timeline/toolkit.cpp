@@ -8,6 +8,10 @@
 #include <cmath>
 #include <initializer_list>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 uint32_t sceneBufferA[kSceneBufferPitch * kSceneBufferARows];
 uint32_t sceneBufferB[kSceneBufferPitch * kSceneBufferBRows];
 
@@ -35,8 +39,48 @@ void resetDepth(uint32_t* depth, int pitch) {
         for (int x = 0; x < kW; ++x) depth[y * pitch + x] = 1;
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// Four pixels of the blend below at once, each channel in a 16-bit lane (for weights 0..128 no
+// product or sum leaves 16 bits). Red and green carry the low bits of both products into their
+// sum, (a wa + b wb) >> 7; blue loses them first, (a wa >> 7) + (b wb >> 7), as the packed 32-bit
+// arithmetic does. Each channel wraps at 256 and the top byte is cleared.
+inline __m128i blendFour(__m128i a, __m128i b, __m128i wa, __m128i wb) {
+    const __m128i zero = _mm_setzero_si128(), blue = _mm_set_epi16(0, 0, 0, -1, 0, 0, 0, -1),
+                  low = _mm_set1_epi16(255);
+    auto half = [&](__m128i a16, __m128i b16) {
+        const __m128i pa = _mm_mullo_epi16(a16, wa), pb = _mm_mullo_epi16(b16, wb);
+        const __m128i carried = _mm_srli_epi16(_mm_add_epi16(pa, pb), 7);
+        const __m128i lost = _mm_add_epi16(_mm_srli_epi16(pa, 7), _mm_srli_epi16(pb, 7));
+        return _mm_and_si128(_mm_or_si128(_mm_and_si128(blue, lost), _mm_andnot_si128(blue, carried)), low);
+    };
+    const __m128i pixels = _mm_packus_epi16(half(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
+                                            half(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)));
+    return _mm_and_si128(pixels, _mm_set1_epi32(0xFFFFFF));
+}
+
+} // namespace
+#endif
+
 void blendBuffers(int w, const uint32_t* a, const uint32_t* b) {
     uint32_t wa = uint32_t(w), wb = uint32_t(128 - w);
+#if defined(__SSE2__)
+    static_assert(kW % 4 == 0);
+    if (w >= 0 && w <= 128) {
+        const __m128i weightA = _mm_set1_epi16(int16_t(w)), weightB = _mm_set1_epi16(int16_t(128 - w));
+        for (int y = 0; y < kH; ++y) {
+            const uint32_t *ra = sourceRow(a, y), *rb = sourceRow(b, y);
+            uint32_t* out = frameRow(y);
+            for (int x = 0; x < kW; x += 4)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                                 blendFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ra + x)),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(rb + x)), weightA,
+                                           weightB));
+        }
+        return;
+    }
+#endif
     for (int y = 0; y < kH; ++y) {
         const uint32_t *ra = sourceRow(a, y), *rb = sourceRow(b, y);
         uint32_t* out = frameRow(y);
