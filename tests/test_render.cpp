@@ -16,6 +16,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <set>
 #include <vector>
 
 namespace {
@@ -302,6 +303,24 @@ TEST_F(Render, PairedAndDeferredSkyResolvesAreThePlainOneBitForBit) {
     }
     wideSteps = wideHere;
     spanTexture = savedSky;
+}
+
+// Nodes freed and taken again over and over (the pool runs dry and refills), after resets: every
+// node in the lists is in one place only, and the lists and the free count account for the pool.
+TEST_F(Render, SpanNodesAreNeverHandedOutTwice) {
+    std::mt19937 random(41);
+    for (int reset = 0; reset < 3; ++reset) {
+        resetSpanBuffer();
+        for (int k = 0; k < 30000; ++k) {
+            insertSpan(int32_t(random() % 100), int32_t(random() % 170) - 5, int32_t(random() % 40) + 1, 0, 0,
+                       0, 0, 1, 1, uint8_t(1 + random() % 2));
+            if (k % 1000 != 999) continue;
+            std::set<const SpanNode*> seen;
+            for (const SpanNode& head : spanHeads)
+                for (const SpanNode* n = head.next; n; n = n->next) ASSERT_TRUE(seen.insert(n).second) << k;
+            ASSERT_EQ(int(seen.size()) + spanFreeCount, kSpanNodes) << k;
+        }
+    }
 }
 
 TEST_F(Render, SpanInsertionCases) {

@@ -22,10 +22,18 @@ int spanFreeCount = 0;
 namespace {
 
 SpanNode nodes[kSpanNodes];
+// The free nodes, the last freed on top. Below untouched, the stack's entries are not written: entry
+// i there is nodes[i], as a reset leaves it, so a reset need not write 16,384 of them.
 SpanNode* freeStack[kSpanNodes];
+int untouched = 0;
 
 SpanNode* pop() {
-    return freeStack[--spanFreeCount];
+    const int top = --spanFreeCount;
+    if (top < untouched) {
+        untouched = top;
+        return &nodes[top];
+    }
+    return freeStack[top];
 }
 void push(SpanNode* node) {
     freeStack[spanFreeCount++] = node;
@@ -46,8 +54,7 @@ void moveLeftEnd(SpanNode* p, double f) {
 } // namespace
 
 void resetSpanBuffer() {
-    for (int i = 0; i < kSpanNodes; ++i) freeStack[i] = &nodes[i];
-    spanFreeCount = kSpanNodes;
+    spanFreeCount = untouched = kSpanNodes;
     for (SpanNode& head : spanHeads) {
         head.length = 0;
         SpanNode* first = pop();
