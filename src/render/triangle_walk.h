@@ -1,16 +1,17 @@
 // triangle_walk: the row walk shared by the triangle fillers and the span
 // buffer. Corners sorted by y (three compare-and-swaps), rows T.y .. B.y - 1,
 // rows above 0 (or a given top row) skipped without visiting them, the first
-// row at or below height ends the triangle. The caller gets each row's two edge points,
-// left first.
+// row at or below height ends the triangle. The caller gets each row's two
+// edge points, left first.
 //
 // walkTrianglePlain is that definition, edge point by edge point. walkTriangle
 // gets the same points bit for bit, both edges at once; with the fillers' rule
 // it works out a row's x first and leaves out a row whose two ends fall on
 // the same column (thin triangles have many) or wholly outside columns
-// 0..width-1, and a triangle wholly beside them: a filler draws nothing there.
-// walkTriangleTrusted is walkTriangle for corners known to be finite, without
-// that test or the one for a triangle beside the target.
+// 0..width-1, and a triangle wholly beside them or whose corners share one x:
+// a filler draws nothing there. walkTriangleTrusted is walkTriangle for
+// corners known to be finite, without that test or the one for a triangle
+// beside the target, from a given top row on.
 #pragma once
 
 #include "render/render_target.h"
