@@ -299,7 +299,7 @@ void drawTubes(const Matrix4& m, uint32_t time) {
         double length = tubeLength(time, k);
         const TubeRing* tube = tubes + k * kTubeRings;
         int previousSides = sidesBeyond(sides, tube[1], tubeRadius(1, length));
-        int projected = 0; // the last ring projected, into corners[projected & 1]
+        int projected = 0; // the last ring projected, into corners[projected & 1] (0: none yet)
         bool previousOnScreen = false;
         for (int s = 2; s < kTubeRings; ++s) {
             // Past the tip every ring has radius 0: a segment between two such rings is a line,

@@ -40,21 +40,27 @@ void drawLit(MeshName mesh, const Matrix4& m) {
     drawMeshPerspectiveBilinear(fileMeshes[mesh], m);
 }
 
-void skyPassUnder(const Matrix4& view, MeshName mesh) {
+namespace {
+
+// The sky worked out only where what is drawn between its two steps leaves it: the lit mesh, and
+// the tubes where asked for.
+void skyPassAround(const Matrix4& view, MeshName mesh, bool tubes, uint32_t time) {
     resetSpanBuffer();
     drawMeshSpans(view);
     beginSpanBufferResolve();
     drawLit(mesh, view);
+    if (tubes) drawTubes(view, time);
     finishSpanBufferResolve();
 }
 
+} // namespace
+
+void skyPassUnder(const Matrix4& view, MeshName mesh) {
+    skyPassAround(view, mesh, false, 0);
+}
+
 void skyPassUnderWithTubes(const Matrix4& view, MeshName mesh, uint32_t time) {
-    resetSpanBuffer();
-    drawMeshSpans(view);
-    beginSpanBufferResolve();
-    drawLit(mesh, view);
-    drawTubes(view, time);
-    finishSpanBufferResolve();
+    skyPassAround(view, mesh, true, time);
 }
 
 Matrix4 then(Matrix4 m, const Matrix4& next) {
